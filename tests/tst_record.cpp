@@ -1,5 +1,6 @@
 #include "record/bundle.h"
 #include "record/record.h"
+#include "record/remote.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -44,6 +45,8 @@ private slots:
     void bundleTwice();
     void bundleRefusedWhole_data();
     void bundleRefusedWhole();
+    void remoteUrl_data();
+    void remoteUrl();
 
 private:
     QString recordPath() const { return m_dir->filePath(QStringLiteral("record.sqlite")); }
@@ -755,6 +758,67 @@ void tst_record::bundleRefusedWhole()
     QVERIFY(read.failure().message.endsWith("Semmi sem került az előzményekbe."));
     QCOMPARE(*office.count({}), qint64(1));
     QCOMPARE(rawValue(recordPath(), "SELECT count(*) FROM configurations").toInt(), 0);
+}
+
+void tst_record::remoteUrl_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown"); // the URL as messages show it; "" when refused
+    QTest::addColumn<QString>("refusal");
+
+    // A remote server gets TLS unless asked otherwise; a local one does not need it.
+    QTest::newRow("remote") << "postgresql://szerelo@db.example:6543/csapat"
+                            << "postgresql://szerelo@db.example:6543/csapat?sslmode=require"
+                            << "";
+    QTest::newRow("local") << "postgres://szerelo@localhost/csapat"
+                           << "postgresql://szerelo@localhost/csapat?sslmode=prefer"
+                           << "";
+    QTest::newRow("asked") << "postgresql://a@db.example/c?sslmode=verify-full&sslrootcert=/r.crt"
+                           << "postgresql://a@db.example/c?sslmode=verify-full&sslrootcert=/r.crt"
+                           << "";
+    QTest::newRow("socket") << "postgresql://a@/c?host=/run/pg"
+                            << "postgresql://a@/c?host=/run/pg&sslmode=prefer"
+                            << "";
+    QTest::newRow("password") << "postgresql://a:titok@db.example/c"
+                              << ""
+                              << "a jelszó nem állhat a címben";
+    QTest::newRow("password in query") << "postgresql://a@db.example/c?password=titok"
+                                       << ""
+                                       << "a jelszó nem állhat a címben";
+    QTest::newRow("scheme") << "mysql://a@db.example/c"
+                            << ""
+                            << "nem postgresql://";
+    QTest::newRow("no user") << "postgresql://db.example/c"
+                             << ""
+                             << "hiányzik a felhasználó";
+    QTest::newRow("no database") << "postgresql://a@db.example/"
+                                 << ""
+                                 << "hiányzik az adatbázis";
+    QTest::newRow("sslmode") << "postgresql://a@db.example/c?sslmode=maybe"
+                             << ""
+                             << "ismeretlen sslmode: maybe";
+    QTest::newRow("parameter") << "postgresql://a@db.example/c?options=-csearch_path"
+                               << ""
+                               << "ismeretlen paraméter: options";
+}
+
+// A URL is taken apart once; a refused one says why, and no message ever holds a password.
+void tst_record::remoteUrl()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(QString, refusal);
+    const Expected<record::remote::Url> url = record::remote::parseUrl(text);
+    if (refusal.isEmpty()) {
+        QVERIFY2(url.ok(), qPrintable(url.ok() ? QString() : url.failure().message));
+        QCOMPARE(url->text(), shown);
+        return;
+    }
+    QVERIFY(!url.ok());
+    QCOMPARE(url.failure().code, messages::Code::RemoteUrl);
+    QVERIFY2(url.failure().message.contains(refusal), qPrintable(url.failure().message));
+    QVERIFY(!url.failure().message.contains(QLatin1String("titok")));
+    QVERIFY(!QJsonDocument(url.failure().details).toJson().contains("titok"));
 }
 
 QTEST_GUILESS_MAIN(tst_record)
