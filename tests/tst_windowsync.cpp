@@ -90,7 +90,8 @@ private slots:
     void init();
     void cleanup();
 
-    void withoutServerNothingChanges();
+    void noSyncCanRun_data();
+    void noSyncCanRun();
     void syncsInTheBackground();
 
 private:
@@ -182,15 +183,41 @@ qint64 TestWindowSync::onServer()
     return count;
 }
 
-// No server set: no label, no sync, and the record stays unopened until an exchange.
-void TestWindowSync::withoutServerNothingChanges()
+void TestWindowSync::noSyncCanRun_data()
 {
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<QString>("tooltip"); // of the label after one exchange; none: no label
+
+    // No server: no label, no sync, and start-up leaves the record unopened.
+    QTest::newRow("no server") << ""
+                               << "";
+    // A URL that cannot be used: the event waits, and the password is never shown.
+    QTest::newRow("a password in the URL")
+        << "postgresql://szerelo:Titok-42@db.example/vexagrid"
+        << "Hibás a közös előzmények címe (postgresql://szerelo:***@db.example/vexagrid): a "
+           "jelszó nem állhat a címben (a PGPASSWORD változó vagy a jelszófájl adja). Alakja: "
+           "postgresql://felhasználó@gép[:port]/adatbázis[?sslmode=…]";
+}
+
+void TestWindowSync::noSyncCanRun()
+{
+    QFETCH(QString, remote);
+    QFETCH(QString, tooltip);
+    qputenv("VEXAGRID_RECORD_REMOTE", remote.toUtf8());
     window = fixture::connectedWindow();
-    QVERIFY(!label());
-    QVERIFY(!QFile::exists(record::locationFromEnvironment().path));
+    if (tooltip.isEmpty()) {
+        QVERIFY(!label());
+        QVERIFY(!QFile::exists(record::locationFromEnvironment().path));
+    }
     exchange();
     QVERIFY(QFile::exists(record::locationFromEnvironment().path));
-    QVERIFY(!label());
+    if (tooltip.isEmpty()) {
+        QVERIFY(!label());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(label()->isVisible(), kEventWaitMs);
+    QCOMPARE(label()->text(), "Szinkronizálatlan: 1");
+    QCOMPARE(label()->toolTip(), tooltip);
 }
 
 // The server slow, then gone: the GUI thread goes on while a sync waits, the syncs asked for
